@@ -2,6 +2,7 @@
 // and the statement cache. (Opening a missing or corrupt database
 // is tested through the components.)
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <fstream>
 #include <map>
@@ -13,6 +14,8 @@
 namespace kt::suite {
 namespace {
 
+using testing::NewTestDatabase;
+using testing::OnPostgres;
 using testing::TempDir;
 
 // The first value of the first row, as text or number.
@@ -27,7 +30,7 @@ std::string First(Database& db, const std::string& sql) {
 
 TEST(CreateSuiteDatabase, MakesFolderSchemaAndDemoRowsOnce) {
   TempDir dir;
-  const std::string path = dir / "nested/Storage/Suite.db";
+  const std::string path = NewTestDatabase(dir / "nested/Storage/Suite.db");
   const char* tables[] = {"Subscriber",
                           "panel",
                           "unattended_batches",
@@ -53,13 +56,17 @@ TEST(CreateSuiteDatabase, MakesFolderSchemaAndDemoRowsOnce) {
 
 TEST(CreateSuiteDatabase, WithoutDemoLeavesTablesEmptyAndUsesWal) {
   TempDir dir;
-  ASSERT_EQ(CreateSuiteDatabase(dir / "Suite.db", false), "");
-  Database db(dir / "Suite.db");
+  const std::string target = NewTestDatabase(dir / "Suite.db");
+  ASSERT_EQ(CreateSuiteDatabase(target, false), "");
+  Database db(target);
   EXPECT_EQ(First(db, "SELECT count(*) FROM Companies"), "0");
-  EXPECT_EQ(First(db, "PRAGMA journal_mode"), "wal");
+  if (!OnPostgres()) {
+    EXPECT_EQ(First(db, "PRAGMA journal_mode"), "wal");
+  }
 }
 
 TEST(CreateSuiteDatabase, ReportsAFolderItCannotMake) {
+  KT_SQLITE_ONLY();
   TempDir dir;
   std::ofstream(dir / "file") << "x";
   const std::string error = CreateSuiteDatabase(dir / "file/Suite.db", true);
@@ -68,9 +75,10 @@ TEST(CreateSuiteDatabase, ReportsAFolderItCannotMake) {
 
 class DatabaseTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(CreateSuiteDatabase(dir_ / "Suite.db", true), ""); }
+  void SetUp() override { ASSERT_EQ(CreateSuiteDatabase(target_, true), ""); }
   TempDir dir_;
-  Database db_{dir_ / "Suite.db"};
+  std::string target_ = NewTestDatabase(dir_ / "Suite.db");
+  Database db_{target_};
   RowSet rows_;
   std::string error_;
 };
@@ -99,9 +107,42 @@ TEST_F(DatabaseTest, CachedStatementsStayCorrect) {
   }
   const char insert[] = "INSERT INTO Companies(Company_ID, Company_Name) VALUES (1, 'again')";
   EXPECT_FALSE(db_.Execute(insert, rows_, error_));
-  EXPECT_NE(error_.find("UNIQUE constraint failed"), std::string::npos) << error_;
+  EXPECT_NE(error_.find(OnPostgres() ? "duplicate key value" : "UNIQUE constraint failed"), std::string::npos)
+      << error_;
   EXPECT_FALSE(db_.Execute(insert, rows_, error_));
   EXPECT_TRUE(db_.Execute("SELECT 1", rows_, error_)) << error_;
+}
+
+// A connection the server drops fails the statement that finds it gone
+// (reported, not a crash or a hang); the next statement runs on a new one.
+TEST_F(DatabaseTest, DroppedConnectionIsReopenedOnTheNextStatement) {
+  if (!OnPostgres()) GTEST_SKIP() << "PostgreSQL only";
+  ASSERT_TRUE(db_.Query("SELECT pg_backend_pid()", {}, rows_, error_)) << error_;
+  const Value pid = rows_.rows.at(0).at(0);
+  // The server ends the session (as on a restart or an administrator's kill).
+  PGconn* admin = PQconnectdb(target_.c_str());
+  PQclear(PQexec(admin, ("SELECT pg_terminate_backend(" + std::to_string(pid.integer) + ")").c_str()));
+  PQfinish(admin);
+  // Another component of this thread shares the dropped connection.
+  Database again(target_);
+  EXPECT_FALSE(db_.Query("SELECT 1", {}, rows_, error_));
+  EXPECT_NE(error_.find("PostgreSQL: "), std::string::npos) << error_;
+  ASSERT_TRUE(db_.Query("SELECT pg_backend_pid()", {}, rows_, error_)) << error_;
+  EXPECT_NE(rows_.rows.at(0).at(0).integer, pid.integer);
+  EXPECT_TRUE(again.Execute("SELECT count(*) FROM panel", rows_, error_)) << error_;
+}
+
+// A server that is not there fails the statement with the database named,
+// its password hidden, within the connect timeout.
+TEST(DatabaseTarget, UnreachableServerFailsWithItsName) {
+  if (!OnPostgres()) GTEST_SKIP() << "PostgreSQL only";
+  Database db("postgresql://kt:secret@127.0.0.1:1/none");
+  RowSet rows;
+  std::string error;
+  EXPECT_FALSE(db.Query("SELECT 1", {}, rows, error));
+  EXPECT_NE(error.find("cannot open database postgresql://kt:***@127.0.0.1:1/none"), std::string::npos)
+      << error;
+  EXPECT_EQ(error.find("secret"), std::string::npos) << error;
 }
 
 }  // namespace
