@@ -9,6 +9,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/target.h"
 #include "suite_test_util.h"
 
 namespace kt::suite {
@@ -130,6 +131,27 @@ TEST_F(DatabaseTest, DroppedConnectionIsReopenedOnTheNextStatement) {
   ASSERT_TRUE(db_.Query("SELECT pg_backend_pid()", {}, rows_, error_)) << error_;
   EXPECT_NE(rows_.rows.at(0).at(0).integer, pid.integer);
   EXPECT_TRUE(again.Execute("SELECT count(*) FROM panel", rows_, error_)) << error_;
+}
+
+// The scheme picks the backend; messages never show a password.
+TEST(DatabaseTarget, SchemePicksBackendAndMessagesHidePasswords) {
+  struct {
+    const char *text, *location, *display;
+    bool postgres;
+  } const kCases[] = {
+      {"/srv/Suite.db", "/srv/Suite.db", "/srv/Suite.db", false},
+      {"sqlite:/srv/a:b.db", "/srv/a:b.db", "/srv/a:b.db", false},
+      {"postgresql://suite@db1/suite", nullptr, "postgresql://suite@db1/suite", true},
+      {"Postgres://suite:s3cret@db1:5433/suite", nullptr, "Postgres://suite:***@db1:5433/suite", true},
+      {"postgresql://db1/suite?password=s3cret&sslmode=require", nullptr,
+       "postgresql://db1/suite?password=***&sslmode=require", true},
+  };
+  for (const auto& c : kCases) {
+    const Target t = ParseTarget(c.text);
+    EXPECT_EQ(t.kind == Target::Kind::kPostgres, c.postgres) << c.text;
+    EXPECT_EQ(t.location, c.location != nullptr ? c.location : c.text);
+    EXPECT_EQ(DisplayName(t), c.display);
+  }
 }
 
 // A server that is not there fails the statement with the database named,
