@@ -31,16 +31,6 @@ using testing::NewTestDatabase;
 using testing::OnPostgres;
 using testing::TempDir;
 
-// The first value of the first row, as text or number.
-std::string First(Database& db, const std::string& sql) {
-  RowSet rows;
-  std::string error;
-  EXPECT_TRUE(db.Query(sql, {}, rows, error)) << error;
-  if (rows.rows.empty()) return "<none>";
-  const Value& v = rows.rows[0][0];
-  return v.type == Value::Type::kInteger ? std::to_string(v.integer) : v.text;
-}
-
 // Every row, values separated by '|', rows by newlines.
 std::string All(Database& db, const std::string& sql) {
   RowSet rows;
@@ -52,6 +42,11 @@ std::string All(Database& db, const std::string& sql) {
     text += "\n";
   }
   return text;
+}
+// The first value of the first row.
+std::string First(Database& db, const std::string& sql) {
+  const std::string all = All(db, sql);
+  return all.empty() ? "<none>" : all.substr(0, all.find('|'));
 }
 
 // KELTRANE_DB_TIMEOUT_MS for the connections opened while it lives.
@@ -370,30 +365,20 @@ TEST(DatabaseTarget, SchemePicksBackendAndMessagesHidePasswords) {
   }
 }
 
-// A server that is not there fails the statement with the database named,
-// its password hidden, within the connect timeout.
-TEST(DatabaseTarget, UnreachableServerFailsWithItsName) {
-  if (!OnPostgres()) GTEST_SKIP() << "PostgreSQL only";
-  Database db("postgresql://kt:secret@127.0.0.1:1/none");
-  RowSet rows;
-  std::string error;
-  EXPECT_FALSE(db.Query("SELECT 1", {}, rows, error));
-  EXPECT_NE(error.find("cannot open database postgresql://kt:***@127.0.0.1:1/none"), std::string::npos)
-      << error;
-  EXPECT_EQ(error.find("secret"), std::string::npos) << error;
-}
-
 // Whatever a connection string looks like, its password reaches no
 // message, no report and nothing printed, though libpq and the server
 // repeat parts of the URI: a token it could not decode, the whole URI, an
-// option's value, a value read back by a statement.
+// option's value, a value read back by a statement.  A server that is not
+// there fails the statement with the database named, its password hidden.
 TEST(DatabaseTarget, PasswordsReachNoMessage) {
   if (!OnPostgres()) GTEST_SKIP() << "PostgreSQL only";
   const std::string base = std::getenv("KELTRANE_TEST_PG");  // postgresql://kt@HOST:PORT/kt_test
   const size_t at = base.find('@');
   const std::string server = base.substr(at + 1, base.find('/', at) - at - 1);
   // Each password holds "S3cr", as written, percent-decoded or encoded.
+  const std::string kRefused = "postgresql://kt:S3cr3t@127.0.0.1:1/db";
   const std::string kTargets[] = {
+      kRefused,
       "postgresql://kt:S3cr%zz3t@127.0.0.1:1/db",
       "postgresql://kt:S3cr3t@[::1/db",
       "postgresql://127.0.0.1:1/db?password=S3cr%00t",
@@ -415,6 +400,10 @@ TEST(DatabaseTarget, PasswordsReachNoMessage) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(reports, error);
     EXPECT_EQ((error + db.path() + printed).find("S3cr"), std::string::npos) << error << printed;
+    if (target == kRefused) {
+      EXPECT_NE(error.find("cannot open database postgresql://kt:***@127.0.0.1:1/db"), std::string::npos)
+          << error;
+    }
   }
 }
 
